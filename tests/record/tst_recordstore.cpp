@@ -1,0 +1,470 @@
+#include "concurrentwriters.h"
+#include "record/recordkeeper.h"
+#include "record/recordstore.h"
+#include "samplerecord.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestRecordStore : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void jsonKeys_data();
+    void jsonKeys();
+    void addresses_data();
+    void addresses();
+    void refusedAddresses_data();
+    void refusedAddresses();
+    void roundTrip_data();
+    void roundTrip();
+    void filters_data();
+    void filters();
+    void keptBesideTheStore_data();
+    void keptBesideTheStore();
+    void standardErrorAsTheLastResort();
+    void noneWritesNothing();
+    void manyProcessesAtOnce();
+
+private:
+    QString freshPath(const QString &name) const;
+
+    QTemporaryDir m_data; // XDG_DATA_HOME: the user's own store is never touched
+    QTemporaryDir m_files;
+    std::unique_ptr<RecordStore> m_filterStore;
+};
+
+StoreAddress parsed(const QString &text)
+{
+    const auto result = parseStoreAddress(text);
+    if (const QString *error = std::get_if<QString>(&result))
+        qFatal("refused: %s", qPrintable(*error));
+    return std::get<StoreAddress>(result);
+}
+
+QByteArray jsonLine(const JobRecord &record)
+{
+    return QJsonDocument(toJson(record)).toJson(QJsonDocument::Compact);
+}
+
+QByteArray lastLine(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    return lines.size() >= 2 ? lines.at(lines.size() - 2) : QByteArray();
+}
+
+void TestRecordStore::initTestCase()
+{
+    QVERIFY(m_data.isValid() && m_files.isValid());
+    qputenv("XDG_DATA_HOME", m_data.path().toLocal8Bit());
+    QCOMPARE(defaultStorePath(), m_data.filePath("bootline/history.sqlite"));
+}
+
+QString TestRecordStore::freshPath(const QString &name) const
+{
+    static int stores = 0;
+    return m_files.filePath(QStringLiteral("%1-%2/history.sqlite").arg(name).arg(++stores));
+}
+
+// The keys of bootline-cli's board event, which scripts read (docs/json.md).
+void TestRecordStore::jsonKeys_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QStringList>("extra");
+
+    QTest::newRow("done") << QString() << QString() << QStringList();
+    QTest::newRow("failed") << "no reply to line 7" << QString() << QStringList{"error"};
+    QTest::newRow("refused") << "the board refused line 7"
+                             << "ERROR 3" << QStringList{"error", "reply"};
+}
+
+void TestRecordStore::jsonKeys()
+{
+    QFETCH(QString, error);
+    QFETCH(QString, reply);
+    QFETCH(QStringList, extra);
+
+    JobRecord record = sampleRecord();
+    record.error = error;
+    record.reply = reply;
+    const QJsonObject json = toJson(record);
+    QStringList expected{"board",   "port",    "result",     "exit", "lines", "resends",
+                         "seconds", "started", "ended",      "face", "host",  "version",
+                         "file",    "sha256",  "file_lines", "pace"};
+    expected += extra;
+    expected.sort();
+    QCOMPARE(json.keys(), expected);
+    QCOMPARE(json.value("started").toString(), QStringLiteral("2026-12-08T04:12:56.123Z"));
+    QCOMPARE(json.value("ended").toString(), QStringLiteral("2026-12-08T04:12:58.102Z"));
+    record.started = QDateTime();
+    QCOMPARE(toJson(record).value("started").toString(), QString());
+}
+
+void TestRecordStore::addresses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("described");
+
+    const int sqlite = int(StoreAddress::Kind::Sqlite);
+    const int postgres = int(StoreAddress::Kind::Postgres);
+    const QString home = QDir::homePath();
+    const QString here = QDir::currentPath();
+    const QString standard = m_data.filePath("bootline/history.sqlite");
+
+    QTest::newRow("empty: the default") << "" << sqlite << standard << "" << -1 << ""
+                                        << ""
+                                        << "" << standard;
+    QTest::newRow("blank: the default") << "  " << sqlite << standard << "" << -1 << ""
+                                        << ""
+                                        << "" << standard;
+    QTest::newRow("none") << "none" << int(StoreAddress::Kind::None) << ""
+                          << "" << -1 << ""
+                          << ""
+                          << ""
+                          << "none";
+    QTest::newRow("None, spaced") << " None " << int(StoreAddress::Kind::None) << ""
+                                  << "" << -1 << ""
+                                  << ""
+                                  << ""
+                                  << "none";
+    QTest::newRow("absolute path") << "/var/lib/bench/jobs.db" << sqlite << "/var/lib/bench/jobs.db"
+                                   << "" << -1 << ""
+                                   << ""
+                                   << ""
+                                   << "/var/lib/bench/jobs.db";
+    QTest::newRow("relative path") << "logs/../jobs.db" << sqlite << here + "/jobs.db"
+                                   << "" << -1 << ""
+                                   << ""
+                                   << "" << here + "/jobs.db";
+    QTest::newRow("home") << "~/jobs.db" << sqlite << home + "/jobs.db"
+                          << "" << -1 << ""
+                          << ""
+                          << "" << home + "/jobs.db";
+    QTest::newRow("a colon in a file name")
+        << "C:/bench/jobs.db" << sqlite << here + "/C:/bench/jobs.db"
+        << "" << -1 << ""
+        << ""
+        << "" << here + "/C:/bench/jobs.db";
+    QTest::newRow("postgresql, all parts")
+        << "postgresql://bench:s3cret@db.lab:5433/boards" << postgres << ""
+        << "db.lab" << 5433 << "bench"
+        << "s3cret"
+        << "boards"
+        << "postgresql://bench@db.lab:5433/boards";
+    QTest::newRow("postgres, no port, no password")
+        << "postgres://bench@10.0.0.7/boards" << postgres << ""
+        << "10.0.0.7" << -1 << "bench"
+        << ""
+        << "boards"
+        << "postgresql://bench@10.0.0.7/boards";
+    QTest::newRow("no user") << "postgresql://db.lab/boards" << postgres << ""
+                             << "db.lab" << -1 << ""
+                             << ""
+                             << "boards"
+                             << "postgresql://db.lab/boards";
+    QTest::newRow("encoded password")
+        << "POSTGRESQL://bench:p%40ss%3Aw@db.lab/boards" << postgres << ""
+        << "db.lab" << -1 << "bench"
+        << "p@ss:w"
+        << "boards"
+        << "postgresql://bench@db.lab/boards";
+}
+
+void TestRecordStore::addresses()
+{
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QFETCH(QString, path);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, database);
+    QFETCH(QString, described);
+
+    const StoreAddress address = parsed(text);
+    QCOMPARE(int(address.kind), kind);
+    QCOMPARE(address.path, path);
+    QCOMPARE(address.host, host);
+    QCOMPARE(address.port, port);
+    QCOMPARE(address.user, user);
+    QCOMPARE(address.password, password);
+    QCOMPARE(address.database, database);
+    QCOMPARE(address.describe(), described);
+}
+
+void TestRecordStore::refusedAddresses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("no host") << "postgresql://bench:secret@/boards"
+                             << "no host";
+    QTest::newRow("no database") << "postgresql://bench:secret@db.lab"
+                                 << "no database";
+    QTest::newRow("only a slash") << "postgresql://bench:secret@db.lab:5432/"
+                                  << "no database";
+    QTest::newRow("a path, not a name") << "postgres://bench:secret@db.lab/a/b"
+                                        << "no database";
+    QTest::newRow("options") << "postgresql://bench:secret@db.lab/boards?sslmode=require"
+                             << "options";
+    QTest::newRow("bad port") << "postgresql://bench:secret@db.lab:54x/boards"
+                              << "port is a number";
+    QTest::newRow("another kind") << "mysql://bench:secret@db.lab/boards"
+                                  << "mysql://";
+}
+
+void TestRecordStore::refusedAddresses()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, why);
+
+    const auto result = parseStoreAddress(text);
+    QVERIFY(std::holds_alternative<QString>(result));
+    const QString error = std::get<QString>(result);
+    QVERIFY2(error.contains(why, Qt::CaseInsensitive), qPrintable(error));
+    QVERIFY2(!error.contains("secret"), qPrintable(error));
+}
+
+void TestRecordStore::roundTrip_data()
+{
+    QTest::addColumn<JobRecord>("record");
+
+    QTest::newRow("done") << sampleRecord();
+    JobRecord refused = sampleRecord();
+    refused.face = "window";
+    refused.board = "scan";
+    refused.result = "failed";
+    refused.exitCode = 5;
+    refused.resends = 3;
+    refused.seconds = 0.1 + 0.2; // no rounding on the way
+    refused.error = "the board refused line 12; it's O'Brien's bench; DROP TABLE jobs; --";
+    refused.reply = "ERROR \"checksum\" ü";
+    QTest::newRow("refused, quotes and all") << refused;
+    JobRecord untried;
+    untried.face = "cli";
+    untried.port = "COM3";
+    untried.board = "7";
+    untried.result = "not tried";
+    untried.exitCode = 3;
+    untried.error = "port COM3 could not be opened for board 6";
+    QTest::newRow("not tried: no times, no file") << untried;
+}
+
+void TestRecordStore::roundTrip()
+{
+    QFETCH(JobRecord, record);
+
+    const QString path = freshPath("roundtrip");
+    QString error;
+    {
+        RecordStore store(parsed(path));
+        QVERIFY2(store.write(record, &error), qPrintable(error));
+    }
+    RecordStore store(parsed(path)); // another run of the program
+    const auto records = store.read({}, &error);
+    QVERIFY2(records, qPrintable(error));
+    QCOMPARE(records->size(), 1);
+    const JobRecord read = records->first();
+    QCOMPARE(jsonLine(read), jsonLine(record));
+    QVERIFY(read == record);
+    QVERIFY(!read.started.isValid() || read.started.timeSpec() == Qt::UTC);
+}
+
+Q_DECLARE_METATYPE(HistoryFilter)
+
+JobRecord boardAt(const QString &board, const QString &port, const QString &result,
+                  const QString &started)
+{
+    JobRecord record = sampleRecord();
+    record.board = board;
+    record.port = port;
+    record.result = result;
+    record.started = QDateTime::fromString(started, Qt::ISODateWithMs);
+    record.ended = record.started;
+    return record;
+}
+
+HistoryFilter filterOf(const QString &since, const QString &port, bool failedOnly)
+{
+    return {QDateTime::fromString(since, Qt::ISODateWithMs), port, failedOnly};
+}
+
+void TestRecordStore::filters_data()
+{
+    QTest::addColumn<HistoryFilter>("filter");
+    QTest::addColumn<QStringList>("boards");
+
+    const QString usb = "/dev/ttyUSB0";
+    QTest::newRow("all, newest first; no time last")
+        << filterOf("", "", false) << QStringList{"4", "3", "2", "1", "5"};
+    QTest::newRow("since a day") << filterOf("2026-12-05T00:00:00Z", "", false)
+                                 << QStringList{"4", "3", "2"};
+    QTest::newRow("since the very millisecond")
+        << filterOf("2026-12-05T09:00:00.250Z", "", false) << QStringList{"4", "3", "2"};
+    QTest::newRow("since an offset")
+        << filterOf("2026-12-05T10:00:00.251+01:00", "", false) << QStringList{"4"};
+    QTest::newRow("one port") << filterOf("", "COM3", false) << QStringList{"4", "3", "1"};
+    QTest::newRow("failed ones") << filterOf("", "", true) << QStringList{"3", "2", "5"};
+    QTest::newRow("failed on one port") << filterOf("", usb, true) << QStringList{"2", "5"};
+    QTest::newRow("all three") << filterOf("2026-12-02T00:00:00Z", "COM3", true)
+                               << QStringList{"3"};
+    QTest::newRow("a port never used") << filterOf("", "COM30", false) << QStringList{};
+}
+
+void TestRecordStore::filters()
+{
+    QFETCH(HistoryFilter, filter);
+    QFETCH(QStringList, boards);
+
+    QString error;
+    if (!m_filterStore) {
+        // Written out of time order; 3 after 2 at the same time.
+        m_filterStore = std::make_unique<RecordStore>(parsed(freshPath("filters")));
+        const QList<JobRecord> records{
+            boardAt("1", "COM3", "done", "2026-12-01T10:00:00.000Z"),
+            boardAt("4", "COM3", "done", "2026-12-07T12:00:00.000Z"),
+            boardAt("2", "/dev/ttyUSB0", "failed", "2026-12-05T09:00:00.250Z"),
+            boardAt("3", "COM3", "interrupted", "2026-12-05T09:00:00.250Z"),
+            boardAt("5", "/dev/ttyUSB0", "not tried", "")};
+        for (const JobRecord &record : records)
+            QVERIFY2(m_filterStore->write(record, &error), qPrintable(error));
+    }
+    const auto records = m_filterStore->read(filter, &error);
+    QVERIFY2(records, qPrintable(error));
+    QStringList read;
+    for (const JobRecord &record : *records)
+        read << record.board;
+    QCOMPARE(read, boards);
+}
+
+// The store cannot be written; the fallback file can.
+void TestRecordStore::keptBesideTheStore_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QString>("why");
+
+    const QString folder = m_files.filePath("a-folder");
+    QDir().mkpath(folder + "/history.sqlite");
+    QTest::newRow("the file is a folder")
+        << folder + "/history.sqlite" << folder + "/unrecorded.jsonl"
+        << "could not open the record store " + folder + "/history.sqlite: ";
+    QTest::newRow("no server") << "postgresql://bench:secret@127.0.0.1:1/boards"
+                               << m_data.filePath("bootline/unrecorded.jsonl")
+                               << "could not open the record store "
+                                  "postgresql://bench@127.0.0.1:1/boards: ";
+}
+
+void TestRecordStore::keptBesideTheStore()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, fallback);
+    QFETCH(QString, why);
+
+    RecordStore store(parsed(address));
+    QCOMPARE(unrecordedFile(store.address()), fallback);
+    JobRecord record = sampleRecord();
+    for (const QString board : {"1", "2"}) {
+        record.board = board;
+        const KeepOutcome outcome = keepRecord(store, record);
+        QVERIFY(!outcome.stored);
+        QVERIFY2(outcome.message.startsWith("not recorded in the store: " + why),
+                 qPrintable(outcome.message));
+        QVERIFY2(outcome.message.endsWith("; kept in " + fallback), qPrintable(outcome.message));
+        QVERIFY(!outcome.message.contains("secret"));
+        QCOMPARE(lastLine(fallback), jsonLine(record)); // appended, each on its own line
+    }
+}
+
+// Neither the store nor the file beside it can be made: under a plain file.
+void TestRecordStore::standardErrorAsTheLastResort()
+{
+    const QString plainFile = m_files.filePath("plain");
+    QFile file(plainFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QProcess writer;
+    writer.start(recordWriter(), {plainFile + "/bench/history.sqlite", "1", "COM9"});
+    QVERIFY(writer.waitForFinished(30000));
+    QCOMPARE(writer.exitCode(), 1);
+    const QByteArray error = writer.readAllStandardError();
+    JobRecord record = sampleRecord();
+    record.port = "COM9";
+    record.board = "1";
+    const QJsonObject json = QJsonDocument::fromJson(error.split('\n').first()).object();
+    QCOMPARE(json.value("port").toString(), record.port);
+    QCOMPARE(json.value("board").toString(), record.board);
+    QVERIFY2(error.contains("could not keep it in " + plainFile.toLocal8Bit() +
+                            "/bench/unrecorded.jsonl either; written to standard error"),
+             error.constData());
+}
+
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator entries(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        files << entries.next();
+    return files;
+}
+
+void TestRecordStore::noneWritesNothing()
+{
+    const QStringList before = filesUnder(m_data.path());
+    RecordStore store(parsed("none"));
+    const KeepOutcome outcome = keepRecord(store, sampleRecord());
+    QVERIFY(outcome.stored);
+    QVERIFY(outcome.message.isEmpty());
+    QString error;
+    const auto records = store.read({}, &error);
+    QVERIFY(records && records->isEmpty());
+    QCOMPARE(filesUnder(m_data.path()), before);
+}
+
+// Boards on many benches end at once: no record is lost to a locked file,
+// and the first writers race to make the file and its table.
+void TestRecordStore::manyProcessesAtOnce()
+{
+    const int processes = 8;
+    const int each = 100;
+    const QString path = freshPath("many");
+    double perSecond = 0;
+    const QString failures = writeAtOnce(path, processes, each, &perSecond);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures));
+    qInfo("SQLite: %d processes wrote %d records at %.0f records/s", processes, processes * each,
+          perSecond);
+
+    RecordStore store(parsed(path));
+    QString error;
+    const auto records = store.read({}, &error);
+    QVERIFY2(records, qPrintable(error));
+    QCOMPARE(records->size(), processes * each);
+    QSet<QString> seen;
+    for (const JobRecord &record : *records)
+        seen.insert(record.port + u'/' + record.board);
+    QCOMPARE(seen.size(), processes * each);
+    QVERIFY(!QFile::exists(QFileInfo(path).absolutePath() + "/unrecorded.jsonl"));
+}
+
+QTEST_GUILESS_MAIN(TestRecordStore)
+#include "tst_recordstore.moc"
