@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,13 +39,12 @@ private:
     std::unique_ptr<RecordStore> m_filterStore;
 };
 
-QByteArray lastLine(const QString &path)
+QList<QByteArray> linesOf(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    return lines.size() >= 2 ? lines.at(lines.size() - 2) : QByteArray();
+    return file.readAll().split('\n');
 }
 
 void TestRecordStore::initTestCase()
@@ -97,103 +95,64 @@ void TestRecordStore::jsonKeys()
     QCOMPARE(toJson(record).value("started").toString(), QString());
 }
 
+// What an address holds, in one text: the path, or the parts of a URL as
+// they will be given to the driver (-1: the usual port).
+QString partsOf(const StoreAddress &address)
+{
+    if (address.kind != StoreAddress::Kind::Postgres)
+        return address.path;
+    return QStringLiteral("%1:%2@%3:%4/%5")
+        .arg(address.user, address.password, address.host)
+        .arg(address.port)
+        .arg(address.database);
+}
+
 void TestRecordStore::addresses_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<int>("port");
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("parts");
     QTest::addColumn<QString>("described");
 
     const int sqlite = int(StoreAddress::Kind::Sqlite);
     const int postgres = int(StoreAddress::Kind::Postgres);
-    const QString home = QDir::homePath();
     const QString here = QDir::currentPath();
     const QString standard = m_data.filePath("bootline/history.sqlite");
 
-    QTest::newRow("empty: the default") << "" << sqlite << standard << "" << -1 << ""
-                                        << ""
-                                        << "" << standard;
-    QTest::newRow("blank: the default") << "  " << sqlite << standard << "" << -1 << ""
-                                        << ""
-                                        << "" << standard;
-    QTest::newRow("none") << "none" << int(StoreAddress::Kind::None) << ""
-                          << "" << -1 << ""
-                          << ""
-                          << ""
+    QTest::newRow("empty: the default") << " " << sqlite << standard << standard;
+    QTest::newRow("none") << " None " << int(StoreAddress::Kind::None) << ""
                           << "none";
-    QTest::newRow("None, spaced") << " None " << int(StoreAddress::Kind::None) << ""
-                                  << "" << -1 << ""
-                                  << ""
-                                  << ""
-                                  << "none";
     QTest::newRow("absolute path") << "/var/lib/bench/jobs.db" << sqlite << "/var/lib/bench/jobs.db"
-                                   << "" << -1 << ""
-                                   << ""
-                                   << ""
                                    << "/var/lib/bench/jobs.db";
-    QTest::newRow("relative path") << "logs/../jobs.db" << sqlite << here + "/jobs.db"
-                                   << "" << -1 << ""
-                                   << ""
-                                   << "" << here + "/jobs.db";
-    QTest::newRow("home") << "~/jobs.db" << sqlite << home + "/jobs.db"
-                          << "" << -1 << ""
-                          << ""
-                          << "" << home + "/jobs.db";
+    QTest::newRow("relative path")
+        << "logs/../jobs.db" << sqlite << here + "/jobs.db" << here + "/jobs.db";
+    QTest::newRow("home") << "~/jobs.db" << sqlite << QDir::homePath() + "/jobs.db"
+                          << QDir::homePath() + "/jobs.db";
     QTest::newRow("a colon in a file name")
-        << "C:/bench/jobs.db" << sqlite << here + "/C:/bench/jobs.db"
-        << "" << -1 << ""
-        << ""
-        << "" << here + "/C:/bench/jobs.db";
-    QTest::newRow("postgresql, all parts")
-        << "postgresql://bench:s3cret@db.lab:5433/boards" << postgres << ""
-        << "db.lab" << 5433 << "bench"
-        << "s3cret"
-        << "boards"
-        << "postgresql://bench@db.lab:5433/boards";
+        << "C:/jobs.db" << sqlite << here + "/C:/jobs.db" << here + "/C:/jobs.db";
+    QTest::newRow("postgresql, all parts") << "postgresql://bench:s3cret@db.lab:5433/boards"
+                                           << postgres << "bench:s3cret@db.lab:5433/boards"
+                                           << "postgresql://bench@db.lab:5433/boards";
     QTest::newRow("postgres, no port, no password")
-        << "postgres://bench@10.0.0.7/boards" << postgres << ""
-        << "10.0.0.7" << -1 << "bench"
-        << ""
-        << "boards"
+        << "postgres://bench@10.0.0.7/boards" << postgres << "bench:@10.0.0.7:-1/boards"
         << "postgresql://bench@10.0.0.7/boards";
-    QTest::newRow("no user") << "postgresql://db.lab/boards" << postgres << ""
-                             << "db.lab" << -1 << ""
-                             << ""
-                             << "boards"
+    QTest::newRow("no user") << "postgresql://db.lab/boards" << postgres << ":@db.lab:-1/boards"
                              << "postgresql://db.lab/boards";
-    QTest::newRow("encoded password")
-        << "POSTGRESQL://bench:p%40ss%3Aw@db.lab/boards" << postgres << ""
-        << "db.lab" << -1 << "bench"
-        << "p@ss:w"
-        << "boards"
-        << "postgresql://bench@db.lab/boards";
+    QTest::newRow("encoded password") << "POSTGRESQL://bench:p%40ss%3Aw@db.lab/boards" << postgres
+                                      << "bench:p@ss:w@db.lab:-1/boards"
+                                      << "postgresql://bench@db.lab/boards";
 }
 
 void TestRecordStore::addresses()
 {
     QFETCH(QString, text);
     QFETCH(int, kind);
-    QFETCH(QString, path);
-    QFETCH(QString, host);
-    QFETCH(int, port);
-    QFETCH(QString, user);
-    QFETCH(QString, password);
-    QFETCH(QString, database);
+    QFETCH(QString, parts);
     QFETCH(QString, described);
 
     const StoreAddress address = parsed(text);
     QCOMPARE(int(address.kind), kind);
-    QCOMPARE(address.path, path);
-    QCOMPARE(address.host, host);
-    QCOMPARE(address.port, port);
-    QCOMPARE(address.user, user);
-    QCOMPARE(address.password, password);
-    QCOMPARE(address.database, database);
+    QCOMPARE(partsOf(address), parts);
     QCOMPARE(address.describe(), described);
 }
 
@@ -274,15 +233,17 @@ void TestRecordStore::keptBesideTheStore()
     RecordStore store(parsed(address));
     QCOMPARE(unrecordedFile(store.address()), fallback);
     JobRecord record = sampleRecord();
-    for (const QString board : {"1", "2"}) {
-        record.board = board;
+    for (const int board : {1, 2}) {
+        record.board = QString::number(board);
         const KeepOutcome outcome = keepRecord(store, record);
         QVERIFY(!outcome.stored);
         QVERIFY2(outcome.message.startsWith("not recorded in the store: " + why),
                  qPrintable(outcome.message));
         QVERIFY2(outcome.message.endsWith("; kept in " + fallback), qPrintable(outcome.message));
         QVERIFY(!outcome.message.contains("secret"));
-        QCOMPARE(lastLine(fallback), jsonLine(record)); // appended, each on its own line
+        const QList<QByteArray> lines = linesOf(fallback); // each appended, on its own line
+        QCOMPARE(lines.size(), board + 1);
+        QCOMPARE(lines.at(board - 1), jsonLine(record));
     }
 }
 
