@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <variant>
+
+// Where the records of board jobs go, as the --log option or the window's
+// log= setting names it.
+struct StoreAddress {
+    enum class Kind { None, Sqlite, Postgres };
+    Kind kind = Kind::Sqlite;
+
+    QString path; // SQLite: the file, absolute
+
+    // PostgreSQL: the parts of postgresql://user:password@host:port/database
+    QString host;
+    int port = -1; // -1: the server's usual 5432
+    QString user;  // empty: the system user's name, as libpq does
+    QString password;
+    QString database;
+
+    // For messages: the path, or the URL without its password.
+    QString describe() const;
+};
+
+// Empty: the default SQLite file; "none": no records; postgresql://... (or
+// postgres://...): a PostgreSQL database; anything else: a SQLite file. Or
+// what is wrong with the text, in words for the user.
+std::variant<StoreAddress, QString> parseStoreAddress(const QString &text);
+
+// $XDG_DATA_HOME/bootline/history.sqlite, ~/.local/share when it is unset.
+QString defaultStorePath();

@@ -1,0 +1,316 @@
+#include "concurrentwriters.h"
+#include "record/recordkeeper.h"
+#include "record/recordstore.h"
+#include "samplerecord.h"
+#include "storecases.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestRecordStore : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void jsonKeys_data();
+    void jsonKeys();
+    void addresses_data();
+    void addresses();
+    void refusedAddresses_data();
+    void refusedAddresses();
+    void roundTrip();
+    void filters_data();
+    void filters();
+    void keptBesideTheStore_data();
+    void keptBesideTheStore();
+    void standardErrorAsTheLastResort();
+    void noneWritesNothing();
+    void manyProcessesAtOnce();
+
+private:
+    QString freshPath(const QString &name) const;
+
+    QTemporaryDir m_data; // XDG_DATA_HOME: the user's own store is never touched
+    QTemporaryDir m_files;
+    std::unique_ptr<RecordStore> m_filterStore;
+};
+
+QList<QByteArray> linesOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().split('\n');
+}
+
+void TestRecordStore::initTestCase()
+{
+    QVERIFY(m_data.isValid() && m_files.isValid());
+    qputenv("XDG_DATA_HOME", m_data.path().toLocal8Bit());
+    QCOMPARE(defaultStorePath(), m_data.filePath("bootline/history.sqlite"));
+}
+
+QString TestRecordStore::freshPath(const QString &name) const
+{
+    static int stores = 0;
+    return m_files.filePath(QStringLiteral("%1-%2/history.sqlite").arg(name).arg(++stores));
+}
+
+// The keys of bootline-cli's board event, which scripts read (docs/json.md).
+void TestRecordStore::jsonKeys_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QStringList>("extra");
+
+    QTest::newRow("done") << QString() << QString() << QStringList();
+    QTest::newRow("failed") << "no reply to line 7" << QString() << QStringList{"error"};
+    QTest::newRow("refused") << "the board refused line 7"
+                             << "ERROR 3" << QStringList{"error", "reply"};
+}
+
+void TestRecordStore::jsonKeys()
+{
+    QFETCH(QString, error);
+    QFETCH(QString, reply);
+    QFETCH(QStringList, extra);
+
+    JobRecord record = sampleRecord();
+    record.error = error;
+    record.reply = reply;
+    const QJsonObject json = toJson(record);
+    QStringList expected{"board",   "port",    "result",     "exit", "lines", "resends",
+                         "seconds", "started", "ended",      "face", "host",  "version",
+                         "file",    "sha256",  "file_lines", "pace"};
+    expected += extra;
+    expected.sort();
+    QCOMPARE(json.keys(), expected);
+    QCOMPARE(json.value("started").toString(), QStringLiteral("2026-12-08T04:12:56.123Z"));
+    QCOMPARE(json.value("ended").toString(), QStringLiteral("2026-12-08T04:12:58.102Z"));
+    record.started = QDateTime();
+    QCOMPARE(toJson(record).value("started").toString(), QString());
+}
+
+// What an address holds, in one text: the path, or the parts of a URL as
+// they will be given to the driver (-1: the usual port).
+QString partsOf(const StoreAddress &address)
+{
+    if (address.kind != StoreAddress::Kind::Postgres)
+        return address.path;
+    return QStringLiteral("%1:%2@%3:%4/%5")
+        .arg(address.user, address.password, address.host)
+        .arg(address.port)
+        .arg(address.database);
+}
+
+void TestRecordStore::addresses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("parts");
+    QTest::addColumn<QString>("described");
+
+    const int sqlite = int(StoreAddress::Kind::Sqlite);
+    const int postgres = int(StoreAddress::Kind::Postgres);
+    const QString here = QDir::currentPath();
+    const QString standard = m_data.filePath("bootline/history.sqlite");
+
+    QTest::newRow("empty: the default") << " " << sqlite << standard << standard;
+    QTest::newRow("none") << " None " << int(StoreAddress::Kind::None) << ""
+                          << "none";
+    QTest::newRow("absolute path") << "/var/lib/bench/jobs.db" << sqlite << "/var/lib/bench/jobs.db"
+                                   << "/var/lib/bench/jobs.db";
+    QTest::newRow("relative path")
+        << "logs/../jobs.db" << sqlite << here + "/jobs.db" << here + "/jobs.db";
+    QTest::newRow("home") << "~/jobs.db" << sqlite << QDir::homePath() + "/jobs.db"
+                          << QDir::homePath() + "/jobs.db";
+    QTest::newRow("a colon in a file name")
+        << "C:/jobs.db" << sqlite << here + "/C:/jobs.db" << here + "/C:/jobs.db";
+    QTest::newRow("postgresql, all parts") << "postgresql://bench:s3cret@db.lab:5433/boards"
+                                           << postgres << "bench:s3cret@db.lab:5433/boards"
+                                           << "postgresql://bench@db.lab:5433/boards";
+    QTest::newRow("postgres, no port, no password")
+        << "postgres://bench@10.0.0.7/boards" << postgres << "bench:@10.0.0.7:-1/boards"
+        << "postgresql://bench@10.0.0.7/boards";
+    QTest::newRow("no user") << "postgresql://db.lab/boards" << postgres << ":@db.lab:-1/boards"
+                             << "postgresql://db.lab/boards";
+    QTest::newRow("encoded password") << "POSTGRESQL://bench:p%40ss%3Aw@db.lab/boards" << postgres
+                                      << "bench:p@ss:w@db.lab:-1/boards"
+                                      << "postgresql://bench@db.lab/boards";
+}
+
+void TestRecordStore::addresses()
+{
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QFETCH(QString, parts);
+    QFETCH(QString, described);
+
+    const StoreAddress address = parsed(text);
+    QCOMPARE(int(address.kind), kind);
+    QCOMPARE(partsOf(address), parts);
+    QCOMPARE(address.describe(), described);
+}
+
+void TestRecordStore::refusedAddresses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("no host") << "postgresql://bench:secret@/boards"
+                             << "no host";
+    QTest::newRow("no database") << "postgresql://bench:secret@db.lab"
+                                 << "no database";
+    QTest::newRow("only a slash") << "postgresql://bench:secret@db.lab:5432/"
+                                  << "no database";
+    QTest::newRow("a path, not a name") << "postgres://bench:secret@db.lab/a/b"
+                                        << "no database";
+    QTest::newRow("options") << "postgresql://bench:secret@db.lab/boards?sslmode=require"
+                             << "options";
+    QTest::newRow("bad port") << "postgresql://bench:secret@db.lab:54x/boards"
+                              << "port is a number";
+    QTest::newRow("another kind") << "mysql://bench:secret@db.lab/boards"
+                                  << "mysql://";
+}
+
+void TestRecordStore::refusedAddresses()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, why);
+
+    const auto result = parseStoreAddress(text);
+    QVERIFY(std::holds_alternative<QString>(result));
+    const QString error = std::get<QString>(result);
+    QVERIFY2(error.contains(why, Qt::CaseInsensitive), qPrintable(error));
+    QVERIFY2(!error.contains("secret"), qPrintable(error));
+}
+
+void TestRecordStore::roundTrip()
+{
+    checkRoundTrip(parsed(freshPath("roundtrip")));
+}
+
+void TestRecordStore::filters_data()
+{
+    addFilterRows();
+}
+
+void TestRecordStore::filters()
+{
+    if (!m_filterStore)
+        m_filterStore = filterStore(parsed(freshPath("filters")));
+    checkFilterRow(*m_filterStore);
+}
+
+// The store cannot be written; the fallback file can.
+void TestRecordStore::keptBesideTheStore_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QString>("why");
+
+    const QString folder = m_files.filePath("a-folder");
+    QDir().mkpath(folder + "/history.sqlite");
+    QTest::newRow("the file is a folder")
+        << folder + "/history.sqlite" << folder + "/unrecorded.jsonl"
+        << "could not open the record store " + folder + "/history.sqlite: ";
+    QTest::newRow("no server") << "postgresql://bench:secret@127.0.0.1:1/boards"
+                               << m_data.filePath("bootline/unrecorded.jsonl")
+                               << "could not open the record store "
+                                  "postgresql://bench@127.0.0.1:1/boards: ";
+}
+
+void TestRecordStore::keptBesideTheStore()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, fallback);
+    QFETCH(QString, why);
+
+    RecordStore store(parsed(address));
+    QCOMPARE(unrecordedFile(store.address()), fallback);
+    JobRecord record = sampleRecord();
+    for (const int board : {1, 2}) {
+        record.board = QString::number(board);
+        const KeepOutcome outcome = keepRecord(store, record);
+        QVERIFY(!outcome.stored);
+        QVERIFY2(outcome.message.startsWith("not recorded in the store: " + why),
+                 qPrintable(outcome.message));
+        QVERIFY2(outcome.message.endsWith("; kept in " + fallback), qPrintable(outcome.message));
+        QVERIFY(!outcome.message.contains("secret"));
+        const QList<QByteArray> lines = linesOf(fallback); // each appended, on its own line
+        QCOMPARE(lines.size(), board + 1);
+        QCOMPARE(lines.at(board - 1), jsonLine(record));
+    }
+}
+
+// Neither the store nor the file beside it can be made: under a plain file.
+void TestRecordStore::standardErrorAsTheLastResort()
+{
+    const QString plainFile = m_files.filePath("plain");
+    QFile file(plainFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QProcess writer;
+    writer.start(recordWriter(), {plainFile + "/bench/history.sqlite", "1", "COM9"});
+    QVERIFY(writer.waitForFinished(30000));
+    QCOMPARE(writer.exitCode(), 1);
+    const QByteArray error = writer.readAllStandardError();
+    JobRecord record = sampleRecord();
+    record.port = "COM9";
+    record.board = "1";
+    const QJsonObject json = QJsonDocument::fromJson(error.split('\n').first()).object();
+    QCOMPARE(json.value("port").toString(), record.port);
+    QCOMPARE(json.value("board").toString(), record.board);
+    QVERIFY2(error.contains("could not keep it in " + plainFile.toLocal8Bit() +
+                            "/bench/unrecorded.jsonl either; written to standard error"),
+             error.constData());
+}
+
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator entries(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        files << entries.next();
+    return files;
+}
+
+void TestRecordStore::noneWritesNothing()
+{
+    const QStringList before = filesUnder(m_data.path());
+    RecordStore store(parsed("none"));
+    const KeepOutcome outcome = keepRecord(store, sampleRecord());
+    QVERIFY(outcome.stored);
+    QVERIFY(outcome.message.isEmpty());
+    QString error;
+    const auto records = store.read({}, &error);
+    QVERIFY(records && records->isEmpty());
+    QCOMPARE(filesUnder(m_data.path()), before);
+}
+
+// Boards on many benches end at once: no record is lost to a locked file,
+// and the first writers race to make the file and its table.
+void TestRecordStore::manyProcessesAtOnce()
+{
+    const int processes = 8;
+    const int each = 100;
+    const QString path = freshPath("many");
+    double perSecond = 0;
+    const QString failures = writeAtOnce(path, processes, each, &perSecond);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures));
+    qInfo("SQLite: %d processes wrote %d records at %.0f records/s", processes, processes * each,
+          perSecond);
+
+    RecordStore store(parsed(path));
+    checkAllRead(store, processes * each);
+    QVERIFY(!QFile::exists(QFileInfo(path).absolutePath() + "/unrecorded.jsonl"));
+}
+
+QTEST_GUILESS_MAIN(TestRecordStore)
+#include "tst_recordstore.moc"
