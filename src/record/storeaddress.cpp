@@ -5,11 +5,55 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
-const QString Usage =
-    QStringLiteral("give a SQLite file, postgresql://user:password@host:port/database or none");
+const QString Usage = QStringLiteral(
+    "give a SQLite file, postgresql://user@host:port/database[?sslmode=require] or none");
+
+// The connection parameters of libpq that a bench may need; a secret (such
+// as sslpassword) never goes in a URL that is shown.
+const QStringList PassedParameters{"sslmode",
+                                   "sslrootcert",
+                                   "sslcert",
+                                   "sslkey",
+                                   "sslcrl",
+                                   "connect_timeout",
+                                   "application_name",
+                                   "target_session_attrs",
+                                   "keepalives",
+                                   "keepalives_idle",
+                                   "keepalives_interval",
+                                   "keepalives_count",
+                                   "tcp_user_timeout",
+                                   "gssencmode",
+                                   "channel_binding",
+                                   "passfile"};
+
+// Qt's driver joins the parameters into one libpq text, split at blanks.
+bool fitsConnectOptions(const QString &value)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[\\s;'\\\\]"));
+    return !value.isEmpty() && !value.contains(unsafe);
+}
+
+// Reads the parameters after "?"; what is wrong with them, if anything.
+QString readParameters(const QUrl &url, StoreAddress &address)
+{
+    const QUrlQuery query(url);
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (!PassedParameters.contains(key)) {
+            return QStringLiteral("%1 is not a parameter Bootline passes on; it takes %2")
+                .arg(key, PassedParameters.join(QStringLiteral(", ")));
+        }
+        if (!fitsConnectOptions(value)) {
+            return QStringLiteral("%1 needs a value without blanks, quotes, ; or \\").arg(key);
+        }
+        address.parameters.append({key, value});
+    }
+    return {};
+}
 
 std::variant<StoreAddress, QString> parsePostgres(const QString &text)
 {
@@ -21,7 +65,7 @@ std::variant<StoreAddress, QString> parsePostgres(const QString &text)
                Usage;
     }
     const QString refused = QStringLiteral("cannot use the record store %1: %2");
-    const QString shown = url.toString(QUrl::RemovePassword);
+    const QString shown = withoutPassword(text);
     if (url.host().isEmpty())
         return refused.arg(shown, QStringLiteral("it names no host: ") + Usage);
     const QString database = url.path().mid(1);
@@ -29,10 +73,12 @@ std::variant<StoreAddress, QString> parsePostgres(const QString &text)
         return refused.arg(
             shown, QStringLiteral("it names no database, one name after the host: ") + Usage);
     }
-    if (url.hasQuery() || url.hasFragment())
-        return refused.arg(shown, QStringLiteral("options after ? or # are not taken: ") + Usage);
+    if (url.hasFragment())
+        return refused.arg(shown, QStringLiteral("nothing is taken after #: ") + Usage);
 
     StoreAddress address;
+    if (const QString error = readParameters(url, address); !error.isEmpty())
+        return refused.arg(shown, error);
     address.kind = StoreAddress::Kind::Postgres;
     address.host = url.host();
     address.port = url.port(-1);
@@ -72,7 +118,7 @@ std::variant<StoreAddress, QString> parseStoreAddress(const QString &given)
             return parsePostgres(text);
         return QStringLiteral("cannot use the record store %1: %2:// is not a kind of store "
                               "Bootline knows; %3")
-            .arg(QUrl(text).toString(QUrl::RemovePassword), name, Usage);
+            .arg(withoutPassword(text), name, Usage);
     }
     QString path = text;
     if (path.startsWith(QStringLiteral("~/")))
@@ -94,8 +140,42 @@ QString StoreAddress::describe() const
     QUrl url;
     url.setScheme(QStringLiteral("postgresql"));
     url.setUserName(user);
+    if (!password.isEmpty())
+        url.setPassword(QStringLiteral("***"));
     url.setHost(host);
     url.setPort(port);
     url.setPath(u'/' + database);
     return url.toString();
+}
+
+QString StoreAddress::connectOptions() const
+{
+    QStringList options;
+    for (const auto &[key, value] : parameters)
+        options << key + u'=' + value;
+    return options.join(u';');
+}
+
+QString withoutPassword(const QString &given)
+{
+    // Whatever stands between "user:" and the last "@" of a URL, so that a
+    // password with a stray @ or / in it is hidden whole too.
+    const qsizetype scheme = given.indexOf(QStringLiteral("://"));
+    const qsizetype at = given.lastIndexOf(u'@');
+    if (scheme < 0 || at < scheme)
+        return given;
+    const qsizetype colon = given.indexOf(u':', scheme + 3);
+    if (colon < 0 || colon > at)
+        return given;
+    return given.left(colon + 1) + QStringLiteral("***") + given.mid(at);
+}
+
+QString passwordFileExposure(const QString &settingsFile)
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (!(QFileInfo(settingsFile).permissions() & others))
+        return {};
+    return QStringLiteral("the settings file %1 holds a database password and other users can "
+                          "read it: run chmod 600 %1, or keep the password in ~/.pgpass")
+        .arg(settingsFile);
 }

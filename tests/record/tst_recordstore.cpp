@@ -136,7 +136,7 @@ void TestRecordStore::addresses_data()
         << "C:/jobs.db" << sqlite << here + "/C:/jobs.db" << here + "/C:/jobs.db";
     QTest::newRow("postgresql, all parts") << "postgresql://bench:s3cret@db.lab:5433/boards"
                                            << postgres << "bench:s3cret@db.lab:5433/boards"
-                                           << "postgresql://bench@db.lab:5433/boards";
+                                           << "postgresql://bench:***@db.lab:5433/boards";
     QTest::newRow("postgres, no port, no password")
         << "postgres://bench@10.0.0.7/boards" << postgres << "bench:@10.0.0.7:-1/boards"
         << "postgresql://bench@10.0.0.7/boards";
@@ -144,7 +144,7 @@ void TestRecordStore::addresses_data()
                              << "postgresql://db.lab/boards";
     QTest::newRow("encoded password") << "POSTGRESQL://bench:p%40ss%3Aw@db.lab/boards" << postgres
                                       << "bench:p@ss:w@db.lab:-1/boards"
-                                      << "postgresql://bench@db.lab/boards";
+                                      << "postgresql://bench:***@db.lab/boards";
 }
 
 void TestRecordStore::addresses()
@@ -173,8 +173,8 @@ void TestRecordStore::refusedAddresses_data()
                                   << "no database";
     QTest::newRow("a path, not a name") << "postgres://bench:secret@db.lab/a/b"
                                         << "no database";
-    QTest::newRow("options") << "postgresql://bench:secret@db.lab/boards?sslmode=require"
-                             << "options";
+    QTest::newRow("a parameter libpq has not") << "postgresql://bench:secret@db.lab/boards?x=1"
+                                               << "not a parameter";
     QTest::newRow("bad port") << "postgresql://bench:secret@db.lab:54x/boards"
                               << "port is a number";
     QTest::newRow("another kind") << "mysql://bench:secret@db.lab/boards"
@@ -225,7 +225,7 @@ void TestRecordStore::keptBesideTheStore_data()
     QTest::newRow("no server") << "postgresql://bench:secret@127.0.0.1:1/boards"
                                << m_data.filePath("bootline/unrecorded.jsonl")
                                << "could not open the record store "
-                                  "postgresql://bench@127.0.0.1:1/boards: ";
+                                  "postgresql://bench:***@127.0.0.1:1/boards: ";
 }
 
 void TestRecordStore::keptBesideTheStore()
