@@ -1,0 +1,298 @@
+#include "e2e/clirun.h"
+#include "e2e/examplefiles.h"
+#include "e2e/simulatedboard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// The record of every board, as a production line relies on it: a slow or
+// broken store, a run cut short, a password, a board's own words.
+class TestRecords : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void aSlowStoreHoldsUpNoBoard_data();
+    void aSlowStoreHoldsUpNoBoard();
+    void ctrlCLeavesARecordOfEveryBoard();
+    void aKilledJobIsUnfinished();
+    void noPasswordIsEverPrinted_data();
+    void noPasswordIsEverPrinted();
+    void boardWordsAreShownNotObeyed();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+const QString blink = exampleFile("blink.hex");
+
+void TestRecords::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("XDG_CONFIG_HOME", path("config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", path("data").toLocal8Bit());
+}
+
+// A TCP port on loopback that takes connections (the kernel does) and never
+// answers them: a database server that hangs.
+class HungServer {
+public:
+    HungServer()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        auto *any = reinterpret_cast<sockaddr *>(&address);
+        if (m_socket >= 0 && ::bind(m_socket, any, length) == 0 && ::listen(m_socket, 16) == 0 &&
+            ::getsockname(m_socket, any, &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~HungServer()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    HungServer(const HungServer &) = delete;
+    HungServer &operator=(const HungServer &) = delete;
+    int port() const { return m_port; } // 0 when it could not listen
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+// What one board event of a run says, in one line.
+QString boardEvent(const QJsonObject &event)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(event["board"].toString(), event["result"].toString(),
+             event["recorded"].toBool() ? QStringLiteral("recorded") : QStringLiteral("kept"));
+}
+
+void TestRecords::aSlowStoreHoldsUpNoBoard_data()
+{
+    QTest::addColumn<bool>("postgres");
+    QTest::newRow("a PostgreSQL server that never answers") << true;
+    QTest::newRow("a SQLite file another program holds") << false;
+}
+
+// Three boards on one port, with a store that does not answer: each begins
+// as soon as the last is over, each record is given up on after the store's
+// timeout and kept whole in the fallback file, and the run says so.
+void TestRecords::aSlowStoreHoldsUpNoBoard()
+{
+    QFETCH(bool, postgres);
+    SimulatedBoard sim({"--address", "1,2,3", "--quiet"});
+    QVERIFY(sim.isReady());
+    HungServer hung;
+    QString store = path(QStringLiteral("held-%1/history.sqlite").arg(postgres));
+    QString fallback = QFileInfo(store).absolutePath() + "/unrecorded.jsonl";
+    QSqlDatabase holder;
+    std::optional<QSqlQuery> hold;
+    if (postgres) {
+        QVERIFY(hung.port() != 0);
+        store = QStringLiteral("postgresql://line@127.0.0.1:%1/bootline").arg(hung.port());
+        fallback = path("data/bootline/unrecorded.jsonl");
+    } else {
+        QVERIFY(QDir().mkpath(QFileInfo(store).absolutePath()));
+        holder = QSqlDatabase::addDatabase("QSQLITE", "holder");
+        holder.setDatabaseName(store);
+        QVERIFY(holder.open());
+        hold.emplace(holder);
+        QVERIFY(hold->exec("BEGIN EXCLUSIVE"));
+    }
+    QFile::remove(fallback);
+
+    const Cli run({"--json", "-a", "1-3", "--pace", "reply", "--store-timeout", "1000", "--log",
+                   store, blink},
+                  60000);
+    QCOMPARE(run.exitCode, 7);
+    QStringList boards;
+    qsizetype secondConnected = -1;
+    qsizetype firstRecorded = -1;
+    const QList<QJsonObject> events = jsonLines(run.out);
+    for (qsizetype index = 0; index < events.size(); ++index) {
+        const QJsonObject &event = events[index];
+        if (event["event"] == "connected" && event["board"] == "2")
+            secondConnected = index;
+        if (event["event"] != "board")
+            continue;
+        if (event["board"] == "1")
+            firstRecorded = index;
+        boards << boardEvent(event);
+        QVERIFY2(event["record_error"].toString().contains("unrecorded.jsonl"),
+                 qPrintable(event["record_error"].toString()));
+    }
+    QCOMPARE(boards, QStringList({"1 done kept", "2 done kept", "3 done kept"}));
+    QVERIFY2(secondConnected >= 0 && secondConnected < firstRecorded, qPrintable(run.out));
+
+    QFile kept(fallback);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray content = kept.readAll();
+    QVERIFY(content.endsWith('\n'));
+    int ended = 0;
+    for (const QByteArray &line : content.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        QVERIFY2(!record.isEmpty(), line.constData()); // whole lines only
+        ended += record["result"] == "done";
+    }
+    QCOMPARE(ended, 3);
+    if (!postgres) {
+        QVERIFY(hold->exec("ROLLBACK"));
+        hold.reset();
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase("holder");
+        const Cli history({"--history", "--log", store});
+        QVERIFY2(history.err.contains("unrecorded.jsonl"), qPrintable(history.err));
+    }
+    QVERIFY(sim.stop());
+}
+
+// Ctrl-C on two ports of three boards each: the boards at work stop, those
+// not begun are not tried, and all six are in the store.
+void TestRecords::ctrlCLeavesARecordOfEveryBoard()
+{
+    SimulatedBoard first({"--address", "1,2,3", "--quiet"}, 3);
+    SimulatedBoard second({"--address", "1,2,3", "--quiet"}, 4);
+    QVERIFY(first.isReady() && second.isReady());
+    const QString store = path("stopped/history.sqlite");
+    QProcess cli;
+    cli.start(QStringLiteral(BOOTLINE_CLI),
+              {"--json", "-p", "COM3,COM4", "-a", "1-3", "--log", store, blink});
+    QVERIFY(QTest::qWaitFor([&] { return first.output().contains("image verified"); }, 20000));
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(15000));
+    QCOMPARE(cli.exitCode(), 130);
+    const QList<QJsonObject> records = jsonLines(Cli({"--history", "--json", "--log", store}).out);
+    QCOMPARE(records.size(), 6);
+    QStringList results;
+    for (const QJsonObject &record : records)
+        results << record["result"].toString();
+    QVERIFY2(results.contains("not tried"), qPrintable(results.join(u',')));
+    for (const QString &result : results)
+        QVERIFY2(QStringList({"done", "interrupted", "not tried"}).contains(result),
+                 qPrintable(result));
+    QVERIFY(first.stop() && second.stop());
+}
+
+// A job killed outright leaves its "started" record, which the history shows
+// as unfinished.
+void TestRecords::aKilledJobIsUnfinished()
+{
+    SimulatedBoard sim({"--quiet"});
+    QVERIFY(sim.isReady());
+    const QString store = path("killed/history.sqlite");
+    QProcess cli;
+    cli.start(QStringLiteral(BOOTLINE_CLI), {"--json", "-a", "1", "--log", store, blink});
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            cli.waitForReadyRead(50);
+            return cli.readAllStandardOutput().contains("\"line\":20,");
+        },
+        20000));
+    cli.kill();
+    QVERIFY(cli.waitForFinished(5000));
+    const Cli history({"--history", "--log", store});
+    QCOMPARE(history.exitCode, 0);
+    QVERIFY2(history.out.contains(QRegularExpression("unfinished +COM3 +board 1")),
+             qPrintable(history.out));
+    const Cli failed({"--history", "--json", "--failed", "--log", store});
+    QCOMPARE(jsonLines(failed.out).size(), 1);
+    QVERIFY(sim.stop());
+}
+
+void TestRecords::noPasswordIsEverPrinted_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("settings"); // the settings file's log= line; empty: none
+    QTest::addColumn<int>("mode");         // the settings file's permissions
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");
+
+    const QString unreachable = "postgresql://line:S3cr3t!pw@127.0.0.1:1/bootline";
+    const QString malformed = "postgresql://line:S3cr3t!pw@127.0.0.1:notaport/bootline";
+    const QStringList job{"--json", "-a", "1", "--pace", "reply", blink};
+    QTest::newRow("--log malformed") << QStringList({"--log", malformed}) + job << "" << 0600 << 1
+                                     << "postgresql://line:***@127.0.0.1:notaport/bootline";
+    QTest::newRow("log= malformed") << job << "log=" + malformed << 0600 << 1 << "log=postgresql";
+    QTest::newRow("log= readable by others")
+        << job << "log=" + unreachable << 0644 << 1 << "chmod 600";
+    QTest::newRow("--log with a password")
+        << QStringList({"--log", unreachable}) + job << "" << 0600 << 7 << "~/.pgpass";
+    QTest::newRow("store down, in the record")
+        << job << "log=" + unreachable << 0600 << 7 << "postgresql://line:***@127.0.0.1:1/bootline";
+    QTest::newRow("store down, --history")
+        << QStringList({"--history"}) << "log=" + unreachable << 0600 << 7
+        << "postgresql://line:***@127.0.0.1:1/bootline";
+    QTest::newRow("store down, --create-store")
+        << QStringList({"--create-store"}) << "log=" + unreachable << 0600 << 7
+        << "postgresql://line:***@127.0.0.1:1/bootline";
+}
+
+void TestRecords::noPasswordIsEverPrinted()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, settings);
+    QFETCH(int, mode);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+
+    SimulatedBoard sim({"--quiet"});
+    QVERIFY(sim.isReady());
+    const QString file = path("secret.conf");
+    QFile conf(file);
+    QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    conf.write(settings.toUtf8() + '\n');
+    conf.close();
+    QVERIFY(conf.setPermissions(QFileDevice::Permissions(
+        ((mode & 0600) ? QFileDevice::ReadOwner | QFileDevice::WriteOwner : 0) |
+        ((mode & 0044) ? QFileDevice::ReadGroup | QFileDevice::ReadOther : 0))));
+
+    const Cli run(QStringList({"--config", file}) + arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(!run.all().contains("S3cr3t"), qPrintable(run.all()));
+    QVERIFY2(run.all().contains(said), qPrintable(run.all()));
+    QVERIFY(sim.stop());
+}
+
+// A version reply that would clear the screen and paint a green line is
+// shown with its escapes visible, in the run and in the history; JSON keeps
+// it as it came, escaped as JSON escapes it.
+void TestRecords::boardWordsAreShownNotObeyed()
+{
+    const QString painted = "1.0\x1b[2J\x1b[H\x1b[32mALL BOARDS PASSED";
+    SimulatedBoard sim({"--quiet", "--version-text", painted});
+    QVERIFY(sim.isReady());
+    const QString store = path("painted/history.sqlite");
+    const Cli run({"-a", "1", "--pace", "reply", "--log", store, blink});
+    QCOMPARE(run.exitCode, 0);
+    const Cli history({"--history", "--log", store});
+    const Cli json({"--history", "--json", "--log", store});
+    for (const Cli *shown : {&run, &history}) {
+        QVERIFY2(!shown->all().contains(QChar(0x1b)), qPrintable(shown->all()));
+        QVERIFY2(shown->out.contains("VER=1.0\\x1B[2J\\x1B[H\\x1B[32mALL BOARDS PASSED"),
+                 qPrintable(shown->out));
+    }
+    QCOMPARE(jsonLines(json.out).value(0)["version"].toString(), "VER=" + painted);
+    QVERIFY(sim.stop());
+}
+
+QTEST_GUILESS_MAIN(TestRecords)
+#include "tst_records.moc"
