@@ -139,6 +139,9 @@ void TestCliOptions::portNamesTaken_data()
     QTest::newRow("the highest number") << "COM32767";
     QTest::newRow("a device") << "/dev/ttyUSB0";
     QTest::newRow("a by-id link") << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0";
+    QTest::newRow("a raw socket") << "socket://192.168.1.50:4001";
+    QTest::newRow("rfc2217 by host name") << "rfc2217://bench-7.lan:2217";
+    QTest::newRow("IPv6") << "rfc2217://[::1]:4001";
 }
 
 void TestCliOptions::portNamesTaken()
@@ -162,6 +165,9 @@ void TestCliOptions::portLists_data()
     QTest::newRow("-p given twice")
         << QStringList{"-p", "COM3", "-p", "COM4@2"} << "COM3=scan COM4=2";
     QTest::newRow("blanks") << QStringList{"-p", " COM3 , COM4@ 1 , 2 "} << "COM3=scan COM4=1|2";
+    QTest::newRow("network ports, each its bus")
+        << QStringList{"-p", "socket://10.0.0.5:4001@1-2,rfc2217://[::1]:4002@7"}
+        << "socket://10.0.0.5:4001=1|2 rfc2217://[::1]:4002=7";
     // Device names with "@" in them, as under /dev/serial/by-path.
     const QString there = m_config.filePath("pci-0000:00:14.0-usb-0:1@5");
     QFile made(there);
@@ -265,6 +271,11 @@ void TestCliOptions::refusesWhatCannotBeDone_data()
     for (const char *port :
          {"ACM3", "usb3", "COM3.5", "COM 3", "COM-3", "com3", "COM0", "COM", "COM32768", "ttyUSB0"})
         QTest::addRow("port %s", port) << QStringList{"-p", port, "x.hex"} << "--port takes COM<n>";
+    for (const char *port : {"telnet://host:23", "socket://host", "socket://host:0",
+                             "socket://host:65536", "socket://:4001", "socket://host:4001/x"})
+        QTest::addRow("port %s", port) << QStringList{"-p", port, "x.hex"} << "://HOST:PORT";
+    QTest::newRow("a password in a network port")
+        << QStringList{"-p", "rfc2217://user:secret@host:4001", "x.hex"} << "no user or password";
     QTest::newRow("new address while scanning")
         << QStringList{"--set-address", "10"} << "one board's address";
     QTest::newRow("new address for a bus")
@@ -369,6 +380,7 @@ void TestCliOptions::refusesWhatCannotBeDone()
     const QString *error = std::get_if<QString>(&result);
     QVERIFY(error);
     QVERIFY2(error->contains(says), qPrintable(*error));
+    QVERIFY2(!error->contains("secret"), "a password was shown");
 }
 
 // A station runs all day: unless asked, it keeps the traces of failed jobs alone.
