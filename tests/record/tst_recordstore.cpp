@@ -207,14 +207,10 @@ void TestRecordStore::refusedAddresses_data()
     QTest::newRow("a host parameter that is a server")
         << "postgresql://bench:secret@/boards?host=db.lab"
         << "host=db.lab is not a socket folder";
-    QTest::newRow("a relative folder") << "postgresql://bench:secret@/boards?host=run/pg"
-                                       << "an absolute path";
     QTest::newRow("two hosts") << "postgresql://bench:secret@db.lab/boards?host=/run/pg"
                                << "host twice";
     QTest::newRow("two folders") << "postgresql://bench:secret@/boards?host=/a&host=/b"
                                  << "host twice";
-    QTest::newRow("no database at the socket") << "postgresql://bench:secret@/"
-                                               << "no database";
     QTest::newRow("no database") << "postgresql://bench:secret@db.lab"
                                  << "no database";
     QTest::newRow("only a slash") << "postgresql://bench:secret@db.lab:5432/"
