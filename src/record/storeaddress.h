@@ -19,6 +19,8 @@ struct StoreAddress {
     QString path; // SQLite: the file, absolute
 
     // PostgreSQL: the parts of postgresql://user:password@host:port/database
+    // A server's name; or the folder of its local socket, from ?host=/folder
+    // (it begins with /); empty: libpq's default local socket.
     QString host;
     int port = -1; // -1: the server's usual 5432
     QString user;  // empty: the system user's name, as libpq does

@@ -168,6 +168,19 @@ void TestRecordStore::addresses_data()
     QTest::newRow("encoded password") << "POSTGRESQL://bench:p%40ss%3Aw@db.lab/boards" << postgres
                                       << "bench:p@ss:w@db.lab:-1/boards"
                                       << "postgresql://bench:***@db.lab/boards";
+    // The server's local socket, as libpq takes it: its default, or a folder.
+    QTest::newRow("the default socket")
+        << "postgresql://ana@/bootline" << postgres << "ana:@:-1/bootline"
+        << "postgresql://ana@/bootline";
+    QTest::newRow("no user either") << "postgresql:///bootline" << postgres << ":@:-1/bootline"
+                                    << "postgresql:///bootline";
+    QTest::newRow("a socket folder")
+        << "postgresql://ana:pw@/bootline?host=/var/run/postgresql&sslmode=disable" << postgres
+        << "ana:pw@/var/run/postgresql:-1/bootline"
+        << "postgresql://ana:***@/bootline?host=/var/run/postgresql";
+    QTest::newRow("a folder with a space, and its port")
+        << "postgres://:5433/bootline?host=/tmp/pg%20a" << postgres << ":@/tmp/pg a:5433/bootline"
+        << "postgresql://:5433/bootline?host=/tmp/pg%20a";
 }
 
 void TestRecordStore::addresses()
@@ -181,6 +194,9 @@ void TestRecordStore::addresses()
     QCOMPARE(int(address.kind), kind);
     QCOMPARE(partsOf(address), parts);
     QCOMPARE(address.describe(), described);
+    // Messages tell the user to run a command with it: it reads back the same.
+    if (address.password.isEmpty())
+        QCOMPARE(partsOf(parsed(described)), parts);
 }
 
 void TestRecordStore::refusedAddresses_data()
@@ -188,8 +204,13 @@ void TestRecordStore::refusedAddresses_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("why");
 
-    QTest::newRow("no host") << "postgresql://bench:secret@/boards"
-                             << "no host";
+    QTest::newRow("a host parameter that is a server")
+        << "postgresql://bench:secret@/boards?host=db.lab"
+        << "host=db.lab is not a socket folder";
+    QTest::newRow("two hosts") << "postgresql://bench:secret@db.lab/boards?host=/run/pg"
+                               << "host twice";
+    QTest::newRow("two folders") << "postgresql://bench:secret@/boards?host=/a&host=/b"
+                                 << "host twice";
     QTest::newRow("no database") << "postgresql://bench:secret@db.lab"
                                  << "no database";
     QTest::newRow("only a slash") << "postgresql://bench:secret@db.lab:5432/"
@@ -252,8 +273,8 @@ void TestRecordStore::connectionParameters_data()
                          << "sslmode=verify-full sslrootcert=/etc/bench/ca.pem";
     QTest::newRow("timeout and name") << "connect_timeout=3&application_name=bench%207"
                                       << "connect_timeout=3 application_name=bench 7";
-    QTest::newRow("unknown") << "sslmode=require&host=evil"
-                             << "host is not a parameter";
+    QTest::newRow("unknown") << "sslmode=require&hostaddr=evil"
+                             << "hostaddr is not a parameter";
     QTest::newRow("no value") << "sslmode="
                               << "needs a value";
     QTest::newRow("a second option smuggled in") << "sslmode=require%3Bhost%3Devil"
